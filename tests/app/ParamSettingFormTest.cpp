@@ -8,12 +8,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace
 {
@@ -356,4 +358,68 @@ TEST_F(ParamSettingFormTest, AChangedWiFiAddressIsUsedAtTheNextConnectionAndAfte
     Answer(QMessageBox::Yes);
     Click(Form->CONNECT);
     EXPECT_EQ(Form->VIDEO->IPCameraURL(), TMainForm::WiFiScopeURL);
+}
+
+// An address typed with credentials: they move to the user and password fields, and the address
+// stored (and so shown and recorded) has none.
+TEST_F(ParamSettingFormTest, CredentialsTypedIntoTheAddressMoveToTheirFields)
+{
+    Build();
+    RunParamDialog([&](TParamSettingForm& p) {
+        p.WIFIURL->setText("http://scope:s%3Acret@192.0.2.7:8196/");
+        emit p.WIFIURL->editingFinished();
+        EXPECT_EQ(p.WIFIURL->text(), "http://192.0.2.7:8196/");
+        EXPECT_EQ(p.WIFIUSER->text(), "scope");
+        EXPECT_EQ(p.WIFIPASSWORD->text(), "s:cret");
+        // Typed again and Ok at once: the same on the way to the preferences.
+        p.WIFIURL->setText("http://scope:other@192.0.2.7:8196/");
+        Click(p.Button4);
+    });
+    EXPECT_EQ(TUserPreferences::WiFiScopeURL(), "http://192.0.2.7:8196/");
+    EXPECT_EQ(TUserPreferences::WiFiScopeUser(), "scope");
+    EXPECT_EQ(TUserPreferences::WiFiScopePassword(), "other");
+    QFile stored(TUserPreferences::FileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("scope:"));
+}
+
+// The preferences file with a password is owner-only although it existed readable by others,
+// a hand-edited file Qt cannot parse does not make a save report failure, and a file that is no
+// regular file or far too large is set apart unread (a FIFO would block the start for good).
+TEST_F(ParamSettingFormTest, ThePreferencesFileIsOwnerOnlyAndReadWithCare)
+{
+    const QString name = TUserPreferences::FileName();
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Records]\nSaveFailedInspections=false\n[[[ not = settings\n\x01\x02=\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    EXPECT_NO_THROW(TUserPreferences::SetSaveFailedInspections(true));
+    EXPECT_TRUE(TUserPreferences::SaveFailedInspections());
+    TUserPreferences::SetWiFiScope("http://192.0.2.7:8196/", "scope", "secret");
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    for (const bool fifo : {true, false})
+    {
+        QFile::remove(name);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        else
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(300LL * 1024 * 1024)); // sparse: costs no disk
+        }
+        TUserPreferences::Refused.clear();
+        EXPECT_FALSE(TUserPreferences::SaveFailedInspections()) << fifo; // the default, at once
+        EXPECT_TRUE(TUserPreferences::Refused.contains(fifo ? "not a regular file" : "bytes long"))
+            << TUserPreferences::Refused.toStdString();
+        EXPECT_FALSE(QFileInfo(name).exists()) << fifo;
+        TUserPreferences::SetSaveFailedInspections(true);
+        EXPECT_TRUE(TUserPreferences::SaveFailedInspections());
+    }
 }
